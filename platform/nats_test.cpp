@@ -1,0 +1,304 @@
+// The bus over a server that the tests start themselves.
+#include "platform/nats_options.h"
+#include "platform/nats_server.h"
+#include "platform/service_fixture.h"
+#include "rib_codes.h"
+#include "rib_wrap.h"
+#include "testing/capture.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace ribkit::platform {
+
+namespace {
+
+TEST(nats_urls, are_taken_apart) {
+    nats_place place;
+    ASSERT_TRUE(parse_nats_url("nats://localhost", place));
+    EXPECT_EQ(place.server, "nats://localhost");
+    EXPECT_EQ(place.prefix, "rib");
+    EXPECT_EQ(place.queue, "");
+    ASSERT_TRUE(parse_nats_url("nats://me:secret@host:4222/blue-1?queue=ribs", place));
+    EXPECT_EQ(place.server, "nats://me:secret@host:4222");
+    EXPECT_EQ(place.prefix, "blue-1");
+    EXPECT_EQ(place.queue, "ribs");
+    ASSERT_TRUE(parse_nats_url("tls://host/", place));
+    EXPECT_EQ(place.prefix, "rib");
+    for (const char *url : {"nats:", "nats://", "nats:///fabric", "nats://h/a.b", "nats://h/a/b", "nats://h?q=1",
+                            "nats://h?queue=", "nats://h?queue=a*"}) {
+        EXPECT_FALSE(parse_nats_url(url, place)) << url;
+    }
+}
+
+uint32_t opened(const std::string &url) {
+    uint32_t handle = 0;
+    EXPECT_EQ(error_of(qip_open(url.c_str(), &handle)), 0);
+    return handle;
+}
+
+int error_of_opening(const std::string &url) {
+    uint32_t handle = 0;
+    return error_of(qip_open(url.c_str(), &handle));
+}
+
+std::string answer_to(uint32_t handle, const std::string &question, const qip_addr &to = rib) {
+    qip_ref sent = dirty_ref();
+    if (const int error = send_text(handle, question, &sent, to); error != 0) {
+        return "not sent " + std::to_string(error);
+    }
+    const qip_recv_opts opts{{QIP_RECV_BY_TOKEN, 0, 20, qip_rr_token_get(&sent)}};
+    EXPECT_EQ(qip_drop(handle, &sent), 0);
+    return taken(handle, opts);
+}
+
+/// Answers with the question and "!" until its handle is closed.
+class answering {
+  public:
+    explicit answering(uint32_t handle) : handle_(handle), thread_{[handle] { serve(handle); }} {}
+    answering(const answering &) = delete;
+    answering &operator=(const answering &) = delete;
+    ~answering() {
+        qip_close(handle_);
+        thread_.join();
+    }
+
+  private:
+    static void serve(uint32_t handle) {
+        qip_ref asked{};
+        while (qip_recv(handle, &asked, nullptr) == 0) {
+            answer_text(handle, asked, text_of(asked) + "!");
+            qip_drop(handle, &asked);
+        }
+    }
+
+    uint32_t handle_;
+    std::thread thread_;
+};
+
+class over_nats : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        client = opened(server.url());
+        rib_handle = opened(server.url());
+        ASSERT_EQ(error_of(qip_listen(rib_handle, &rib, 100)), 0);
+    }
+
+    void TearDown() override {
+        qip_close(client);
+        qip_close(rib_handle);
+        EXPECT_EQ(qip_refs_held(), 0U);
+    }
+
+    nats_server server{"max_payload: 65536"};
+    uint32_t client = 0;
+    uint32_t rib_handle = 0;
+};
+
+TEST_F(over_nats, requests_and_answers) {
+    const answering serving{rib_handle};
+    for (int number = 0; number < 200; ++number) {
+        const std::string text = std::to_string(number);
+        ASSERT_EQ(answer_to(client, text), text + "!");
+    }
+}
+
+TEST_F(over_nats, the_wrappers) {
+    std::thread serving{[this] {
+        qip_ref asked{};
+        ASSERT_EQ(qip_recv(rib_handle, &asked, nullptr), 0);
+        EXPECT_EQ(qip_opcode_get(&asked), 77U);
+        EXPECT_EQ(rib_wrap_qip_rsp(rib_handle, &asked, "done", 4), RIB_OK);
+        EXPECT_EQ(rib_wrap_qip_drop(RIB_CLIENT_RIB, rib_handle, &asked), 0);
+    }};
+    uint8_t payload[] = {1, 2, 3};
+    rib_wrap_msg message{RIB_CLIENT_FSPF, 5, 77, {}, payload, 3};
+    rib_wrap_msg answer{};
+    ASSERT_EQ(rib_wrap_qip_req_rsp(client, &message, &answer), RIB_OK);
+    serving.join();
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(answer.payload), answer.payload_size), "done");
+    EXPECT_EQ(rib_wrap_qip_drop(RIB_CLIENT_FSPF, client, &answer.ref), 0);
+}
+
+TEST_F(over_nats, nobody_listens) {
+    EXPECT_EQ(answer_to(client, "?", {1, 1}), refused(ENOTCONN));
+    EXPECT_EQ(send_text(client, "one way", nullptr, {1, 1}), 0);
+}
+
+TEST_F(over_nats, no_answer_comes) {
+    qip_ref sent{};
+    ASSERT_EQ(send_text(client, "?", &sent), 0);
+    const uint32_t token = qip_rr_token_get(&sent);
+    qip_drop(client, &sent);
+    EXPECT_EQ(taken(client, within(20, QIP_RECV_BY_TOKEN, token)), refused(ETIMEDOUT));
+    qip_ref asked{};
+    ASSERT_EQ(qip_recv(rib_handle, &asked, nullptr), 0);
+    EXPECT_EQ(answer_text(rib_handle, asked, "late"), 0);
+    qip_drop(rib_handle, &asked);
+    EXPECT_EQ(taken(client, within(20, QIP_RECV_ANYTHING)), refused(ETIMEDOUT));
+}
+
+TEST_F(over_nats, everyone_in_a_group_is_told) {
+    const qip_addr group{0xfe000000, 0};
+    ASSERT_EQ(error_of(qip_listen(client, &group, 5)), 0);
+    ASSERT_EQ(error_of(qip_listen(rib_handle, &group, 5)), 0);
+    EXPECT_EQ(error_of(qip_listen(rib_handle, &group, 5)), EADDRINUSE);
+    EXPECT_EQ(rib_wrap_qip_note(rib_handle, 78, "news", 4), 0);
+    EXPECT_EQ(taken(client, within(10000)), "news");
+    EXPECT_EQ(taken(rib_handle, within(10000)), "news");
+}
+
+TEST_F(over_nats, one_of_a_queue_is_asked) {
+    const uint32_t first = opened(server.url() + "/blue?queue=ribs");
+    const uint32_t second = opened(server.url() + "/blue?queue=ribs");
+    const uint32_t asking = opened(server.url() + "/blue");
+    ASSERT_EQ(error_of(qip_listen(first, &rib, 100)), 0);
+    ASSERT_EQ(error_of(qip_listen(second, &rib, 100)), 0);
+    for (int number = 0; number < 20; ++number) {
+        ASSERT_EQ(send_text(asking, std::to_string(number)), 0);
+    }
+    std::multiset<std::string> seen;
+    for (const uint32_t handle : {first, second}) {
+        for (std::string text = taken(handle, within(200)); text != refused(ETIMEDOUT);) {
+            seen.insert(text);
+            text = taken(handle, within(200));
+        }
+    }
+    EXPECT_EQ(seen.size(), 20U);
+    EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()).size(), 20U);
+    EXPECT_EQ(taken(rib_handle, within(1)), refused(ETIMEDOUT)); // another fabric
+    for (const uint32_t handle : {first, second, asking}) {
+        qip_close(handle);
+    }
+}
+
+TEST_F(over_nats, a_full_queue_holds_messages_back) {
+    const qip_addr small{2, 2};
+    ASSERT_EQ(error_of(qip_listen(rib_handle, &small, 1)), 0);
+    for (int number = 0; number < 5; ++number) {
+        ASSERT_EQ(send_text(client, std::to_string(number), nullptr, small), 0);
+    }
+    for (int number = 0; number < 5; ++number) {
+        EXPECT_EQ(taken(rib_handle, within(10000)), std::to_string(number));
+    }
+    ASSERT_EQ(send_text(client, "unread", nullptr, small), 0);
+    ASSERT_EQ(send_text(client, "held back when its handle is closed", nullptr, small), 0);
+}
+
+TEST_F(over_nats, too_much_for_the_server) {
+    EXPECT_EQ(send_text(client, std::string(65536 - 8, 'x')), 0);
+    EXPECT_EQ(send_text(client, std::string(65536 - 7, 'x')), EMSGSIZE);
+    qip_ref ref{};
+    EXPECT_EQ(send_text(client, std::string(65536, 'x'), &ref), EMSGSIZE);
+    EXPECT_EQ(taken(rib_handle, within(10000)).size(), 65528U);
+}
+
+TEST_F(over_nats, a_lost_server_ends_waits_and_comes_back) {
+    std::thread stopping{[this] {
+        taken(rib_handle, within(0));
+        server.stop();
+    }};
+    EXPECT_EQ(answer_to(client, "never answered"), refused(ECONNRESET));
+    stopping.join();
+    EXPECT_EQ(send_text(client, "?"), ENOTCONN);
+    server.start();
+    const answering serving{rib_handle};
+    std::string text;
+    for (int attempt = 0; text != "again!" && attempt < 1000; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds{20});
+        text = answer_to(client, "again");
+    }
+    EXPECT_EQ(text, "again!");
+}
+
+TEST_F(over_nats, closing_ends_a_receive) {
+    std::thread closing{[this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds{20});
+        qip_close(rib_handle);
+    }};
+    qip_ref ref{};
+    EXPECT_EQ(error_of(qip_recv(rib_handle, &ref, nullptr)), ECANCELED);
+    closing.join();
+}
+
+TEST_F(over_nats, several_threads_on_one_handle) {
+    const answering serving{rib_handle};
+    std::vector<std::thread> asking;
+    asking.reserve(4);
+    for (int number = 0; number < 4; ++number) {
+        asking.emplace_back([this, number] {
+            for (int count = 0; count < 50; ++count) {
+                const std::string text = std::to_string(number) + "/" + std::to_string(count);
+                ASSERT_EQ(answer_to(client, text), text + "!");
+            }
+        });
+    }
+    for (std::thread &one : asking) {
+        one.join();
+    }
+}
+
+// A fabric's roles kept apart: only the RIB listens at its address, clients only ask there and hear notifications.
+const char *const roles = R"(
+authorization {
+    users = [
+        {user: rib, password: r1, permissions: {
+            subscribe: ["rib.fe000001.25", "_INBOX.>"],
+            publish: ["rib.fe000000.0", "rib.ff000001.0", "rib.ff000401.26", "_INBOX.>"]}}
+        {user: client, password: c1, permissions: {
+            subscribe: ["rib.fe000000.0", "_INBOX.>"],
+            publish: ["rib.fe000001.25"]}}
+    ]
+}
+)";
+
+TEST(nats_permissions, keep_roles_apart) {
+    const nats_server server{roles};
+    const uint32_t client = opened(server.url("client:c1"));
+    const uint32_t rib_handle = opened(server.url("rib:r1"));
+    ASSERT_EQ(error_of(qip_listen(rib_handle, &rib, 10)), 0);
+    EXPECT_EQ(error_of(qip_listen(client, &rib, 10)), EACCES);
+    const qip_addr notifications{0xfe000000, 0};
+    ASSERT_EQ(error_of(qip_listen(client, &notifications, 10)), 0);
+    EXPECT_EQ(send_text(client, "to a module", nullptr, {0xff000401, 26}), EACCES);
+    EXPECT_EQ(answer_to(client, "to a module", {0xff000401, 26}), "not sent " + std::to_string(EACCES));
+    EXPECT_EQ(send_text(client, "a notification", nullptr, notifications), EACCES);
+    EXPECT_EQ(rib_wrap_qip_note(rib_handle, 78, "news", 4), 0);
+    EXPECT_EQ(taken(client, within(10000)), "news");
+    const answering serving{rib_handle};
+    EXPECT_EQ(answer_to(client, "allowed"), "allowed!");
+    qip_close(client);
+}
+
+TEST(nats_permissions, identities) {
+    const nats_server server{roles};
+    EXPECT_EQ(error_of_opening(server.url()), EACCES);
+    std::string printed;
+    printed = testing::printed_by([&] { EXPECT_EQ(error_of_opening(server.url("client:wrong")), EACCES); });
+    EXPECT_EQ(printed, "");
+    setenv("RIBKIT_NATS_USER", "client", 1);
+    setenv("RIBKIT_NATS_PASSWORD", "c1", 1);
+    EXPECT_EQ(qip_close(opened(server.url())), 0);
+    unsetenv("RIBKIT_NATS_USER");
+    unsetenv("RIBKIT_NATS_PASSWORD");
+    const nats_server by_token{"authorization {token: t0p}"};
+    EXPECT_EQ(error_of_opening(by_token.url()), EACCES);
+    EXPECT_EQ(qip_close(opened(by_token.url("t0p"))), 0);
+    setenv("RIBKIT_NATS_TOKEN", "t0p", 1);
+    EXPECT_EQ(qip_close(opened(by_token.url())), 0);
+    unsetenv("RIBKIT_NATS_TOKEN");
+}
+
+TEST(nats_servers, that_are_not_there) {
+    nats_server server;
+    server.stop();
+    EXPECT_EQ(error_of_opening(server.url()), ECONNREFUSED);
+    EXPECT_EQ(error_of_opening("nats://"), EINVAL);
+}
+
+} // namespace
+
+} // namespace ribkit::platform
