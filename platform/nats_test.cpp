@@ -1,10 +1,7 @@
 // The bus over a server that the tests start themselves.
-#include "platform/nats_options.h"
-#include "platform/nats_server.h"
-#include "platform/service_fixture.h"
+#include "platform/nats_fixture.h"
 #include "rib_codes.h"
 #include "rib_wrap.h"
-#include "testing/capture.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -15,69 +12,6 @@
 namespace ribkit::platform {
 
 namespace {
-
-TEST(nats_urls, are_taken_apart) {
-    nats_place place;
-    ASSERT_TRUE(parse_nats_url("nats://localhost", place));
-    EXPECT_EQ(place.server, "nats://localhost");
-    EXPECT_EQ(place.prefix, "rib");
-    EXPECT_EQ(place.queue, "");
-    ASSERT_TRUE(parse_nats_url("nats://me:secret@host:4222/blue-1?queue=ribs", place));
-    EXPECT_EQ(place.server, "nats://me:secret@host:4222");
-    EXPECT_EQ(place.prefix, "blue-1");
-    EXPECT_EQ(place.queue, "ribs");
-    ASSERT_TRUE(parse_nats_url("tls://host/", place));
-    EXPECT_EQ(place.prefix, "rib");
-    for (const char *url : {"nats:", "nats://", "nats:///fabric", "nats://h/a.b", "nats://h/a/b", "nats://h?q=1",
-                            "nats://h?queue=", "nats://h?queue=a*"}) {
-        EXPECT_FALSE(parse_nats_url(url, place)) << url;
-    }
-}
-
-uint32_t opened(const std::string &url) {
-    uint32_t handle = 0;
-    EXPECT_EQ(error_of(qip_open(url.c_str(), &handle)), 0);
-    return handle;
-}
-
-int error_of_opening(const std::string &url) {
-    uint32_t handle = 0;
-    return error_of(qip_open(url.c_str(), &handle));
-}
-
-std::string answer_to(uint32_t handle, const std::string &question, const qip_addr &to = rib) {
-    qip_ref sent = dirty_ref();
-    if (const int error = send_text(handle, question, &sent, to); error != 0) {
-        return "not sent " + std::to_string(error);
-    }
-    const qip_recv_opts opts{{QIP_RECV_BY_TOKEN, 0, 20, qip_rr_token_get(&sent)}};
-    EXPECT_EQ(qip_drop(handle, &sent), 0);
-    return taken(handle, opts);
-}
-
-/// Answers with the question and "!" until its handle is closed.
-class answering {
-  public:
-    explicit answering(uint32_t handle) : handle_(handle), thread_{[handle] { serve(handle); }} {}
-    answering(const answering &) = delete;
-    answering &operator=(const answering &) = delete;
-    ~answering() {
-        qip_close(handle_);
-        thread_.join();
-    }
-
-  private:
-    static void serve(uint32_t handle) {
-        qip_ref asked{};
-        while (qip_recv(handle, &asked, nullptr) == 0) {
-            answer_text(handle, asked, text_of(asked) + "!");
-            qip_drop(handle, &asked);
-        }
-    }
-
-    uint32_t handle_;
-    std::thread thread_;
-};
 
 class over_nats : public ::testing::Test {
   protected:
@@ -241,62 +175,10 @@ TEST_F(over_nats, several_threads_on_one_handle) {
     }
 }
 
-// A fabric's roles kept apart: only the RIB listens at its address, clients only ask there and hear notifications.
-const char *const roles = R"(
-authorization {
-    users = [
-        {user: rib, password: r1, permissions: {
-            subscribe: ["rib.fe000001.25", "_INBOX.>"],
-            publish: ["rib.fe000000.0", "rib.ff000001.0", "rib.ff000401.26", "_INBOX.>"]}}
-        {user: client, password: c1, permissions: {
-            subscribe: ["rib.fe000000.0", "_INBOX.>"],
-            publish: ["rib.fe000001.25"]}}
-    ]
-}
-)";
-
-TEST(nats_permissions, keep_roles_apart) {
-    const nats_server server{roles};
-    const uint32_t client = opened(server.url("client:c1"));
-    const uint32_t rib_handle = opened(server.url("rib:r1"));
-    ASSERT_EQ(error_of(qip_listen(rib_handle, &rib, 10)), 0);
-    EXPECT_EQ(error_of(qip_listen(client, &rib, 10)), EACCES);
-    const qip_addr notifications{0xfe000000, 0};
-    ASSERT_EQ(error_of(qip_listen(client, &notifications, 10)), 0);
-    EXPECT_EQ(send_text(client, "to a module", nullptr, {0xff000401, 26}), EACCES);
-    EXPECT_EQ(answer_to(client, "to a module", {0xff000401, 26}), "not sent " + std::to_string(EACCES));
-    EXPECT_EQ(send_text(client, "a notification", nullptr, notifications), EACCES);
-    EXPECT_EQ(rib_wrap_qip_note(rib_handle, 78, "news", 4), 0);
-    EXPECT_EQ(taken(client, within(10000)), "news");
-    const answering serving{rib_handle};
-    EXPECT_EQ(answer_to(client, "allowed"), "allowed!");
-    qip_close(client);
-}
-
-TEST(nats_permissions, identities) {
-    const nats_server server{roles};
-    EXPECT_EQ(error_of_opening(server.url()), EACCES);
-    std::string printed;
-    printed = testing::printed_by([&] { EXPECT_EQ(error_of_opening(server.url("client:wrong")), EACCES); });
-    EXPECT_EQ(printed, "");
-    setenv("RIBKIT_NATS_USER", "client", 1);
-    setenv("RIBKIT_NATS_PASSWORD", "c1", 1);
-    EXPECT_EQ(qip_close(opened(server.url())), 0);
-    unsetenv("RIBKIT_NATS_USER");
-    unsetenv("RIBKIT_NATS_PASSWORD");
-    const nats_server by_token{"authorization {token: t0p}"};
-    EXPECT_EQ(error_of_opening(by_token.url()), EACCES);
-    EXPECT_EQ(qip_close(opened(by_token.url("t0p"))), 0);
-    setenv("RIBKIT_NATS_TOKEN", "t0p", 1);
-    EXPECT_EQ(qip_close(opened(by_token.url())), 0);
-    unsetenv("RIBKIT_NATS_TOKEN");
-}
-
 TEST(nats_servers, that_are_not_there) {
     nats_server server;
     server.stop();
     EXPECT_EQ(error_of_opening(server.url()), ECONNREFUSED);
-    EXPECT_EQ(error_of_opening("nats://"), EINVAL);
 }
 
 } // namespace
