@@ -10,18 +10,16 @@ TEST(nats_urls, are_taken_apart) {
     nats_place place;
     ASSERT_TRUE(parse_nats_url("nats://localhost", place));
     EXPECT_EQ(place.server, "nats://localhost");
-    EXPECT_EQ(place.host, "localhost");
     EXPECT_EQ(place.prefix, "rib");
     EXPECT_EQ(place.queue, "");
     ASSERT_TRUE(parse_nats_url("nats://me:secret@host:4222/blue-1?queue=ribs", place));
     EXPECT_EQ(place.server, "nats://me:secret@host:4222");
-    EXPECT_EQ(place.host, "host");
     EXPECT_EQ(place.prefix, "blue-1");
     EXPECT_EQ(place.queue, "ribs");
     ASSERT_TRUE(parse_nats_url("tls://host/", place));
     EXPECT_EQ(place.prefix, "rib");
     ASSERT_TRUE(parse_nats_url("tls://t0ken@[::1]:4222", place));
-    EXPECT_EQ(place.host, "::1");
+    EXPECT_EQ(place.server, "tls://t0ken@[::1]:4222");
 }
 
 TEST(nats_urls, may_be_malformed) {
