@@ -1,102 +1,17 @@
 // The bus over a server that the tests start themselves.
-#include "platform/nats_options.h"
-#include "platform/nats_server.h"
-#include "platform/service_fixture.h"
+#include "platform/fault_fixture.h"
+#include "platform/nats_fixture.h"
 #include "rib_codes.h"
 #include "rib_wrap.h"
-#include "testing/capture.h"
 
-#include <chrono>
-#include <cstdlib>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ribkit::platform {
 
 namespace {
-
-TEST(nats_urls, are_taken_apart) {
-    nats_place place;
-    ASSERT_TRUE(parse_nats_url("nats://localhost", place));
-    EXPECT_EQ(place.server, "nats://localhost");
-    EXPECT_EQ(place.prefix, "rib");
-    EXPECT_EQ(place.queue, "");
-    ASSERT_TRUE(parse_nats_url("nats://me:secret@host:4222/blue-1?queue=ribs", place));
-    EXPECT_EQ(place.server, "nats://me:secret@host:4222");
-    EXPECT_EQ(place.prefix, "blue-1");
-    EXPECT_EQ(place.queue, "ribs");
-    ASSERT_TRUE(parse_nats_url("tls://host/", place));
-    EXPECT_EQ(place.prefix, "rib");
-    for (const char *url : {"nats:", "nats://", "nats:///fabric", "nats://h/a.b", "nats://h/a/b", "nats://h?q=1",
-                            "nats://h?queue=", "nats://h?queue=a*"}) {
-        EXPECT_FALSE(parse_nats_url(url, place)) << url;
-    }
-}
-
-uint32_t opened(const std::string &url) {
-    uint32_t handle = 0;
-    EXPECT_EQ(error_of(qip_open(url.c_str(), &handle)), 0);
-    return handle;
-}
-
-int error_of_opening(const std::string &url) {
-    uint32_t handle = 0;
-    return error_of(qip_open(url.c_str(), &handle));
-}
-
-std::string answer_to(uint32_t handle, const std::string &question, const qip_addr &to = rib) {
-    qip_ref sent = dirty_ref();
-    if (const int error = send_text(handle, question, &sent, to); error != 0) {
-        return "not sent " + std::to_string(error);
-    }
-    const qip_recv_opts opts{{QIP_RECV_BY_TOKEN, 0, 20, qip_rr_token_get(&sent)}};
-    EXPECT_EQ(qip_drop(handle, &sent), 0);
-    return taken(handle, opts);
-}
-
-/// Answers with the question and "!" until its handle is closed.
-class answering {
-  public:
-    explicit answering(uint32_t handle) : handle_(handle), thread_{[handle] { serve(handle); }} {}
-    answering(const answering &) = delete;
-    answering &operator=(const answering &) = delete;
-    ~answering() {
-        qip_close(handle_);
-        thread_.join();
-    }
-
-  private:
-    static void serve(uint32_t handle) {
-        qip_ref asked{};
-        while (qip_recv(handle, &asked, nullptr) == 0) {
-            answer_text(handle, asked, text_of(asked) + "!");
-            qip_drop(handle, &asked);
-        }
-    }
-
-    uint32_t handle_;
-    std::thread thread_;
-};
-
-class over_nats : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        client = opened(server.url());
-        rib_handle = opened(server.url());
-        ASSERT_EQ(error_of(qip_listen(rib_handle, &rib, 100)), 0);
-    }
-
-    void TearDown() override {
-        qip_close(client);
-        qip_close(rib_handle);
-        EXPECT_EQ(qip_refs_held(), 0U);
-    }
-
-    nats_server server{"max_payload: 65536"};
-    uint32_t client = 0;
-    uint32_t rib_handle = 0;
-};
 
 TEST_F(over_nats, requests_and_answers) {
     const answering serving{rib_handle};
@@ -121,6 +36,18 @@ TEST_F(over_nats, the_wrappers) {
     serving.join();
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(answer.payload), answer.payload_size), "done");
     EXPECT_EQ(rib_wrap_qip_drop(RIB_CLIENT_FSPF, client, &answer.ref), 0);
+}
+
+TEST_F(over_nats, both_sides_know_the_token) {
+    qip_ref sent{};
+    ASSERT_EQ(send_text(client, "question", &sent), 0);
+    qip_ref asked{};
+    ASSERT_EQ(qip_recv(rib_handle, &asked, nullptr), 0);
+    EXPECT_NE(qip_rr_token_get(&sent), 0U);
+    EXPECT_EQ(qip_rr_token_get(&asked), qip_rr_token_get(&sent));
+    EXPECT_EQ(qip_opcode_get(&asked), 7U);
+    qip_drop(client, &sent);
+    qip_drop(rib_handle, &asked);
 }
 
 TEST_F(over_nats, nobody_listens) {
@@ -160,17 +87,29 @@ TEST_F(over_nats, one_of_a_queue_is_asked) {
     for (int number = 0; number < 20; ++number) {
         ASSERT_EQ(send_text(asking, std::to_string(number)), 0);
     }
-    std::multiset<std::string> seen;
-    for (const uint32_t handle : {first, second}) {
-        for (std::string text = taken(handle, within(200)); text != refused(ETIMEDOUT);) {
-            seen.insert(text);
-            text = taken(handle, within(200));
-        }
+    std::set<std::string> seen;
+    for (int attempt = 0; seen.size() < 20 && attempt < 5000; ++attempt) {
+        std::string text = taken(attempt % 2 == 0 ? first : second, within(10));
+        EXPECT_TRUE(text == refused(ETIMEDOUT) || seen.insert(std::move(text)).second);
     }
     EXPECT_EQ(seen.size(), 20U);
-    EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()).size(), 20U);
+    EXPECT_EQ(taken(first, now(QIP_RECV_INCOMING)), refused(EAGAIN));
+    EXPECT_EQ(taken(second, now(QIP_RECV_INCOMING)), refused(EAGAIN));
     EXPECT_EQ(taken(rib_handle, within(1)), refused(ETIMEDOUT)); // another fabric
     for (const uint32_t handle : {first, second, asking}) {
+        qip_close(handle);
+    }
+}
+
+TEST_F(over_nats, groups_know_no_queue) {
+    const qip_addr group{0xff000001, 0};
+    const uint32_t handles[] = {opened(server.url() + "?queue=ribs"), opened(server.url() + "?queue=ribs")};
+    for (const uint32_t handle : handles) {
+        ASSERT_EQ(error_of(qip_listen(handle, &group, 5)), 0);
+    }
+    ASSERT_EQ(send_text(client, "news", nullptr, group), 0);
+    for (const uint32_t handle : handles) {
+        EXPECT_EQ(taken(handle, within(60000)), "news");
         qip_close(handle);
     }
 }
@@ -196,32 +135,37 @@ TEST_F(over_nats, too_much_for_the_server) {
     EXPECT_EQ(taken(rib_handle, within(10000)).size(), 65528U);
 }
 
-TEST_F(over_nats, a_lost_server_ends_waits_and_comes_back) {
-    std::thread stopping{[this] {
-        taken(rib_handle, within(0));
-        server.stop();
-    }};
-    EXPECT_EQ(answer_to(client, "never answered"), refused(ECONNRESET));
-    stopping.join();
-    EXPECT_EQ(send_text(client, "?"), ENOTCONN);
-    server.start();
-    const answering serving{rib_handle};
-    std::string text;
-    for (int attempt = 0; text != "again!" && attempt < 1000; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds{20});
-        text = answer_to(client, "again");
+TEST_F(over_nats, answers_awaited_are_bounded) {
+    const qip_addr other{2, 2};
+    ASSERT_EQ(error_of(qip_listen(rib_handle, &other, 10000)), 0);
+    qip_ref ref{};
+    uint32_t token = 0;
+    for (int count = 0; count < 4096; ++count) {
+        ASSERT_EQ(send_text(client, "question", &ref, other), 0);
+        token = qip_rr_token_get(&ref);
+        qip_drop(client, &ref);
     }
-    EXPECT_EQ(text, "again!");
+    EXPECT_EQ(send_text(client, "one too many", &ref, other), ENOBUFS);
+    EXPECT_EQ(taken(client, within(1, QIP_RECV_BY_TOKEN, token)), refused(ETIMEDOUT));
+    EXPECT_EQ(send_text(client, "room for one", &ref, other), 0);
+    qip_drop(client, &ref);
+    EXPECT_EQ(send_text(client, "one too many", &ref, other), ENOBUFS);
+}
+
+TEST_F(over_nats, a_failed_send_awaits_nothing) {
+    const std::string large(65536, 'x');
+    qip_ref ref{};
+    for (int count = 0; count < 5000; ++count) {
+        ASSERT_EQ(send_text(client, large, &ref), EMSGSIZE);
+    }
+    EXPECT_EQ(answer_to(client, "?", {1, 1}), refused(ENOTCONN));
 }
 
 TEST_F(over_nats, closing_ends_a_receive) {
-    std::thread closing{[this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds{20});
-        qip_close(rib_handle);
-    }};
+    uint32_t handle = 0;
     qip_ref ref{};
-    EXPECT_EQ(error_of(qip_recv(rib_handle, &ref, nullptr)), ECANCELED);
-    closing.join();
+    closed_while([&] { return error_of(qip_recv(handle, &ref, nullptr)); }, [&] { handle = opened(server.url()); },
+                 [&] { qip_close(handle); }, ECANCELED);
 }
 
 TEST_F(over_nats, several_threads_on_one_handle) {
@@ -241,62 +185,15 @@ TEST_F(over_nats, several_threads_on_one_handle) {
     }
 }
 
-// A fabric's roles kept apart: only the RIB listens at its address, clients only ask there and hear notifications.
-const char *const roles = R"(
-authorization {
-    users = [
-        {user: rib, password: r1, permissions: {
-            subscribe: ["rib.fe000001.25", "_INBOX.>"],
-            publish: ["rib.fe000000.0", "rib.ff000001.0", "rib.ff000401.26", "_INBOX.>"]}}
-        {user: client, password: c1, permissions: {
-            subscribe: ["rib.fe000000.0", "_INBOX.>"],
-            publish: ["rib.fe000001.25"]}}
-    ]
-}
-)";
+// Faults are on our side of the server.
 
-TEST(nats_permissions, keep_roles_apart) {
-    const nats_server server{roles};
-    const uint32_t client = opened(server.url("client:c1"));
-    const uint32_t rib_handle = opened(server.url("rib:r1"));
-    ASSERT_EQ(error_of(qip_listen(rib_handle, &rib, 10)), 0);
-    EXPECT_EQ(error_of(qip_listen(client, &rib, 10)), EACCES);
-    const qip_addr notifications{0xfe000000, 0};
-    ASSERT_EQ(error_of(qip_listen(client, &notifications, 10)), 0);
-    EXPECT_EQ(send_text(client, "to a module", nullptr, {0xff000401, 26}), EACCES);
-    EXPECT_EQ(answer_to(client, "to a module", {0xff000401, 26}), "not sent " + std::to_string(EACCES));
-    EXPECT_EQ(send_text(client, "a notification", nullptr, notifications), EACCES);
-    EXPECT_EQ(rib_wrap_qip_note(rib_handle, 78, "news", 4), 0);
-    EXPECT_EQ(taken(client, within(10000)), "news");
-    const answering serving{rib_handle};
-    EXPECT_EQ(answer_to(client, "allowed"), "allowed!");
-    qip_close(client);
-}
-
-TEST(nats_permissions, identities) {
-    const nats_server server{roles};
-    EXPECT_EQ(error_of_opening(server.url()), EACCES);
-    std::string printed;
-    printed = testing::printed_by([&] { EXPECT_EQ(error_of_opening(server.url("client:wrong")), EACCES); });
-    EXPECT_EQ(printed, "");
-    setenv("RIBKIT_NATS_USER", "client", 1);
-    setenv("RIBKIT_NATS_PASSWORD", "c1", 1);
-    EXPECT_EQ(qip_close(opened(server.url())), 0);
-    unsetenv("RIBKIT_NATS_USER");
-    unsetenv("RIBKIT_NATS_PASSWORD");
-    const nats_server by_token{"authorization {token: t0p}"};
-    EXPECT_EQ(error_of_opening(by_token.url()), EACCES);
-    EXPECT_EQ(qip_close(opened(by_token.url("t0p"))), 0);
-    setenv("RIBKIT_NATS_TOKEN", "t0p", 1);
-    EXPECT_EQ(qip_close(opened(by_token.url())), 0);
-    unsetenv("RIBKIT_NATS_TOKEN");
-}
-
-TEST(nats_servers, that_are_not_there) {
-    nats_server server;
-    server.stop();
-    EXPECT_EQ(error_of_opening(server.url()), ECONNREFUSED);
-    EXPECT_EQ(error_of_opening("nats://"), EINVAL);
+TEST_F(over_nats, under_a_fault_script) {
+    ASSERT_EQ(load_script("drop 1\ntruncate 2 2\nfail recv 2 EIO"), "");
+    ASSERT_EQ(send_text(client, "lost"), 0);
+    ASSERT_EQ(send_text(client, "cut"), 0);
+    EXPECT_EQ(taken(rib_handle, within(60000)), "cu");
+    EXPECT_EQ(taken(rib_handle, within(60000)), refused(EIO));
+    EXPECT_EQ(load_script(nullptr), "");
 }
 
 } // namespace

@@ -1,0 +1,59 @@
+// URL and environment, as far as no server is needed.
+#include "platform/nats_fixture.h"
+#include "platform/nats_options.h"
+
+namespace ribkit::platform {
+
+namespace {
+
+TEST(nats_urls, are_taken_apart) {
+    nats_place place;
+    ASSERT_TRUE(parse_nats_url("nats://localhost", place));
+    EXPECT_EQ(place.server, "nats://localhost");
+    EXPECT_EQ(place.prefix, "rib");
+    EXPECT_EQ(place.queue, "");
+    ASSERT_TRUE(parse_nats_url("nats://me:secret@host:4222/blue-1?queue=ribs", place));
+    EXPECT_EQ(place.server, "nats://me:secret@host:4222");
+    EXPECT_EQ(place.prefix, "blue-1");
+    EXPECT_EQ(place.queue, "ribs");
+    ASSERT_TRUE(parse_nats_url("tls://host/", place));
+    EXPECT_EQ(place.prefix, "rib");
+    ASSERT_TRUE(parse_nats_url("tls://t0ken@[::1]:4222", place));
+    EXPECT_EQ(place.server, "tls://t0ken@[::1]:4222");
+}
+
+TEST(nats_urls, may_be_malformed) {
+    nats_place place;
+    for (const char *url :
+         {"nats:", "nats://", "nats:///fabric", "nats://:4222", "nats://me:secret@", "nats://me@:4222", "nats://[]:1",
+          "nats://[::1", "nats://h/a.b", "nats://h/a/b", "nats://h?q=1", "nats://h?queue=", "nats://h?queue=a*"}) {
+        EXPECT_FALSE(parse_nats_url(url, place)) << url;
+        EXPECT_EQ(error_of_opening(url), EINVAL) << url;
+    }
+}
+
+TEST(nats_environment, names_files_that_are_there) {
+    for (const char *name : {"RIBKIT_NATS_CREDENTIALS", "RIBKIT_NATS_CA", "RIBKIT_NATS_CERT"}) {
+        const environment missing{name, "/no/such/file"};
+        EXPECT_EQ(error_of_opening("nats://127.0.0.1:1"), ENOENT) << name;
+    }
+    const environment certificate{"RIBKIT_NATS_CERT", "/dev/null"};
+    const environment key{"RIBKIT_NATS_KEY", "/no/such/file"};
+    EXPECT_EQ(error_of_opening("nats://127.0.0.1:1"), ENOENT);
+}
+
+TEST(nats_environment, no_key_without_its_certificate) {
+    const environment key{"RIBKIT_NATS_KEY", "/dev/null"};
+    EXPECT_EQ(error_of_opening("nats://127.0.0.1:1"), EINVAL);
+}
+
+TEST(nats_environment, empty_is_not_set) {
+    const environment authority{"RIBKIT_NATS_CA", ""};
+    const environment key{"RIBKIT_NATS_KEY", ""};
+    const nats_server server;
+    EXPECT_EQ(error_of_opening(server.url()), 0);
+}
+
+} // namespace
+
+} // namespace ribkit::platform
