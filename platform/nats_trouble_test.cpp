@@ -145,6 +145,9 @@ TEST_F(over_nats, no_virtual_clock_while_a_handle_is_open) {
 
 TEST(nats_servers, that_are_not_there_keep_no_time) {
     EXPECT_EQ(error_of_opening("nats://127.0.0.1:1"), ECONNREFUSED);
+    EXPECT_EQ(error_of_opening("nats://[::1]:1"), ECONNREFUSED);
+    EXPECT_EQ(error_of_opening("nats://no..where"), EHOSTUNREACH) << "no name of a host";
+    EXPECT_EQ(error_of_opening("nats://user:word@no..where:4222/blue"), EHOSTUNREACH);
     EXPECT_EQ(load_script("clock virtual"), "");
     EXPECT_EQ(load_script(nullptr), "");
 }
